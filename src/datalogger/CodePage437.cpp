@@ -1,0 +1,70 @@
+#include "datalogger/CodePage437.h"
+
+#include <QHash>
+
+namespace Cp437 {
+namespace {
+
+const char16_t kUpperHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+const QHash<char16_t, unsigned char> &reverse()
+{
+    static const QHash<char16_t, unsigned char> table = [] {
+        QHash<char16_t, unsigned char> t;
+        for (int i = 0; i < 128; ++i)
+            t.insert(kUpperHalf[i], static_cast<unsigned char>(0x80 + i));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QChar toUnicode(unsigned char byte)
+{
+    return byte < 0x80 ? QChar(char16_t(byte)) : QChar(kUpperHalf[byte - 0x80]);
+}
+
+QString toUnicode(const QByteArray &bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char b : bytes)
+        out.append(toUnicode(static_cast<unsigned char>(b)));
+    return out;
+}
+
+char fromUnicode(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return char(u);
+    const auto it = reverse().constFind(u);
+    if (it != reverse().constEnd())
+        return char(it.value());
+    // A letter the code page lacks keeps its base letter: "Ó" prints as "O", not as garbage.
+    const QString decomposed = QString(c).normalized(QString::NormalizationForm_D);
+    if (!decomposed.isEmpty() && decomposed.at(0).unicode() < 0x80 && decomposed.at(0).isLetter())
+        return char(decomposed.at(0).unicode());
+    return '?';
+}
+
+QByteArray fromUnicode(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        out.append(fromUnicode(c));
+    return out;
+}
+
+} // namespace Cp437
