@@ -7,6 +7,7 @@
 #include "app/Files.h"
 #include "app/StringTable.h"
 #include "archive/Capture.h"
+#include "archive/Team.h"
 #include "archive/Views.h"
 #include "datalogger/LoggerCsv.h"
 #include "link/ErrorCodes.h"
@@ -15,6 +16,10 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -36,7 +41,7 @@ constexpr int Slot = 392;                 // "slot %1"
 const QString kCommand = QStringLiteral("archive");
 
 const char kUsage[] =
-    "archive list|show|import|export|history|compare|delete|restore|check ...\n"
+    "archive list|show|import|export|history|compare|delete|restore|check|sync ...\n"
     "    archive list [--location TEXT] [--family tv|modem] [--since YYYY-MM-DD] [--until YYYY-MM-DD] [--deleted] [--csv]\n"
     "    archive show ID\n"
     "    archive import PATH...\n"
@@ -44,7 +49,8 @@ const char kUsage[] =
     "    archive history LOCATION [--csv OUT]\n"
     "    archive compare ID1 ID2 [--limit DB] [--csv OUT]\n"
     "    archive delete ID | archive restore ID\n"
-    "    archive check";
+    "    archive check\n"
+    "    archive sync [--server postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE]";
 
 // "--name value" options among the arguments, and flags; false on anything else.
 bool splitArgs(const QStringList &args, const QStringList &valueOptions, const QStringList &flags,
@@ -356,6 +362,72 @@ int runCheck(const QStringList &args)
     return 0;
 }
 
+// The password typed at the terminal, without echo; empty when there is no terminal to ask at.
+QString askPassword(const QString &prompt)
+{
+#ifdef Q_OS_UNIX
+    if (!isatty(fileno(stdin)))
+        return QString();
+    termios old{};
+    tcgetattr(fileno(stdin), &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(fileno(stdin), TCSANOW, &quiet);
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    char line[512] = {};
+    const bool got = std::fgets(line, sizeof line, stdin) != nullptr;
+    tcsetattr(fileno(stdin), TCSANOW, &old);
+    std::fputc('\n', stderr);
+    return got ? QString::fromLocal8Bit(line).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')) : QString();
+#else
+    (void)prompt;
+    return QString();
+#endif
+}
+
+int runSync(const QStringList &args)
+{
+    QStringList positional;
+    QMap<QString, QString> o;
+    if (!splitArgs(args, {QStringLiteral("--server")}, {}, positional, o) || !positional.isEmpty())
+        return usage();
+    Team::Settings settings = Team::readSettings();
+    QString password;
+    if (o.contains(QStringLiteral("--server"))) {
+        const QString technician = settings.technician;
+        if (!Team::parseUrl(o.value(QStringLiteral("--server")), settings, password)) {
+            Cli::err(QStringLiteral("archive sync: --server takes postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE"));
+            return 2;
+        }
+        settings.technician = technician;
+    }
+    if (!settings.hasServer())
+        return Cli::fail(Err::ServerUnreachable);
+    QElapsedTimer shown;
+    shown.start();
+    // The first step, then a line a second, and the last.
+    bool first = true;
+    auto progress = [&](int done, int total) {
+        if (first || done == total || shown.elapsed() >= 1000) {
+            first = false;
+            shown.restart();
+            Cli::err(QStringLiteral("%1/%2").arg(done).arg(total));
+        }
+    };
+    Team::SyncResult r = Team::synchronise(settings, password, progress, nullptr);
+    // libpq's password file or PGPASSWORD did not do: the password is asked once, at a terminal.
+    if (r.code == Err::ServerPassword && password.isEmpty()) {
+        password = askPassword(QStringLiteral("%1@%2: ").arg(settings.user, settings.host));
+        if (!password.isEmpty())
+            r = Team::synchronise(settings, password, progress, nullptr);
+    }
+    Cli::out(Team::countsText(r.counts));
+    if (r.code != 0)
+        return Cli::failText(Team::failureText(r.code, r.detail));
+    return 0;
+}
+
 int runArchive(const CliOptions &, const QStringList &args)
 {
     if (args.isEmpty())
@@ -378,6 +450,8 @@ int runArchive(const CliOptions &, const QStringList &args)
         return runMark(rest, sub == QLatin1String("delete"));
     if (sub == QLatin1String("check"))
         return runCheck(rest);
+    if (sub == QLatin1String("sync"))
+        return runSync(rest);
     return usage();
 }
 
