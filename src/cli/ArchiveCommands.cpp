@@ -52,25 +52,6 @@ const char kUsage[] =
     "    archive check\n"
     "    archive sync [--server postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE]";
 
-// "--name value" options among the arguments, and flags; false on anything else.
-bool splitArgs(const QStringList &args, const QStringList &valueOptions, const QStringList &flags,
-               QStringList &positional, QMap<QString, QString> &options)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (!a.startsWith(QLatin1String("--"))) {
-            positional << a;
-        } else if (flags.contains(a)) {
-            options[a] = QStringLiteral("1");
-        } else if (valueOptions.contains(a) && i + 1 < args.size()) {
-            options[a] = args.at(++i);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 int usage()
 {
     return Cli::usage(kCommand);
@@ -122,7 +103,7 @@ int runList(const QStringList &args)
 {
     QStringList positional;
     QMap<QString, QString> o;
-    if (!splitArgs(args, {QStringLiteral("--location"), QStringLiteral("--family"), QStringLiteral("--since"),
+    if (!Cli::splitArgs(args, {QStringLiteral("--location"), QStringLiteral("--family"), QStringLiteral("--since"),
                           QStringLiteral("--until")},
                    {QStringLiteral("--csv"), QStringLiteral("--deleted")}, positional, o)
         || !positional.isEmpty())
@@ -284,7 +265,7 @@ int runHistory(const QStringList &args)
 {
     QStringList positional;
     QMap<QString, QString> o;
-    if (!splitArgs(args, {QStringLiteral("--csv")}, {}, positional, o) || positional.size() != 1)
+    if (!Cli::splitArgs(args, {QStringLiteral("--csv")}, {}, positional, o) || positional.size() != 1)
         return usage();
     Archive::Store store;
     if (openStore(store, Archive::Check::Quick) != 0)
@@ -304,7 +285,7 @@ int runCompare(const QStringList &args)
     QStringList positional;
     QMap<QString, QString> o;
     qint64 before = 0, after = 0;
-    if (!splitArgs(args, {QStringLiteral("--csv"), QStringLiteral("--limit")}, {}, positional, o)
+    if (!Cli::splitArgs(args, {QStringLiteral("--csv"), QStringLiteral("--limit")}, {}, positional, o)
         || positional.size() != 2 || !readId(positional.at(0), before) || !readId(positional.at(1), after))
         return usage();
     double limit = 3;
@@ -390,7 +371,7 @@ int runSync(const QStringList &args)
 {
     QStringList positional;
     QMap<QString, QString> o;
-    if (!splitArgs(args, {QStringLiteral("--server")}, {}, positional, o) || !positional.isEmpty())
+    if (!Cli::splitArgs(args, {QStringLiteral("--server")}, {}, positional, o) || !positional.isEmpty())
         return usage();
     Team::Settings settings = Team::readSettings();
     QString password;
